@@ -1,10 +1,13 @@
 #include "AutoNaviMapHttpQueryBuilder.h"
+#include "GoogleMapHttpQueryBuilder.h"
 #include "NaverMapHttpQueryBuilder.h"
+#include "NokiaHereMapHttpQueryBuilder.h"
 
 #include "TestEnvironment.h"
 #include "pelorn_log_capture.h"
 
 #include <gtest/gtest.h>
+#include <vconf.h>
 
 using namespace NSPelorn;
 
@@ -12,6 +15,17 @@ namespace
 {
 const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
 const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
+const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
+const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
+
+template <class Builder> std::string BuildFor(double longitude, double latitude, int zoom)
+{
+    Builder builder;
+    builder.SetCenter(longitude, latitude);
+    builder.SetMapSize(360, 360);
+    builder.SetZoom(zoom);
+    return builder.BuildQuery();
+}
 } // namespace
 
 TEST(MapHttpQueryBuilder, AutoNaviShiftsTheCentreAndPutsLongitudeFirst)
@@ -69,4 +83,71 @@ TEST(MapHttpQueryBuilder, NonPositiveSizeIsRefusedAndLogged)
     builder.SetMapSize(200, 100);
     EXPECT_NE(builder.GetDataField().find("&w=200&h=100&"), std::string::npos);
     pelorn_log_capture_end();
+}
+
+TEST(MapHttpQueryBuilder, FullUrlsOfTheFourProviders)
+{
+    PelornTest::ScopedTestDirs dirs;
+    ASSERT_EQ(vconf_set_str("db/menu_widget/language", "ko_KR.UTF-8"), 0);
+
+    EXPECT_EQ(BuildFor<GoogleMapHttpQueryBuilder>(126.978, 37.5665, 16),
+              "http://maps.googleapis.com/maps/api/staticmap?center=37.566500,126.978000&size=360x360&sensor=false&"
+              "zoom=16&key=" +
+                  kGoogleKey + "&language=ko");
+    EXPECT_EQ(BuildFor<NaverMapHttpQueryBuilder>(126.978, 37.5665, 12),
+              "https://openapi.naver.com/v1/map/staticmap.bin?clientId=" + kNaverClient +
+                  "&url=com.quenlor.pelorn&crs=EPSG:4326&center=126.978000,37.566500&level=12&w=360&h=360&"
+                  "baselayer=default");
+    EXPECT_EQ(BuildFor<AutoNaviMapHttpQueryBuilder>(116.397128, 39.916527, 16),
+              "http://restapi.amap.com/v3/staticmap?location=116.390883,39.915123&zoom=16&size=360*360&key=" +
+                  kAutoNaviKey);
+
+    ASSERT_EQ(vconf_set_str("db/menu_widget/language", "pt_BR.UTF-8"), 0);
+    // Outside the China box the centre goes out as given, latitude first.
+    EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(-74.006, 40.7128, 16),
+              "https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+                  "&w=360&h=360&ctr=40.712800,-74.006000&z=16&ml=por");
+    // Inside it HERE gets the shifted centre too.
+    EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(116.397128, 39.916527, 16),
+              "https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+                  "&w=360&h=360&ctr=39.915123,116.390883&z=16&ml=por");
+}
+
+TEST(MapHttpQueryBuilder, HereLanguageFallsBackToEnglish)
+{
+    PelornTest::ScopedTestDirs dirs;
+    struct Case
+    {
+        const char* locale;
+        const char* here;
+    } cases[] = {{"ar_AE.UTF-8", "ara"}, {"zh_CN.UTF-8", "chi"}, {"vi_VN.UTF-8", "vie"},
+                 {"uk_UA.UTF-8", "ukr"}, {"ko_KR.UTF-8", "eng"}, {"en_GB.UTF-8", "eng"}};
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(vconf_set_str("db/menu_widget/language", c.locale), 0);
+        NokiaHereMapHttpQueryBuilder builder;
+        EXPECT_EQ(builder.GetLanguageStr(), c.here) << c.locale;
+    }
+}
+
+TEST(MapHttpQueryBuilder, CredentialsHaveTheProvidersForms)
+{
+    auto all = [](const std::string& text, const char* allowed) {
+        return text.find_first_not_of(allowed) == std::string::npos;
+    };
+    const char* alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    GoogleMapHttpQueryBuilder google;
+    EXPECT_EQ(google.GetApiKey().size(), 39u);
+    EXPECT_EQ(google.GetApiKey().compare(0, 4, "AIza"), 0);
+    AutoNaviMapHttpQueryBuilder autoNavi;
+    EXPECT_EQ(autoNavi.GetApiKey().size(), 32u);
+    EXPECT_TRUE(all(autoNavi.GetApiKey(), "0123456789abcdef"));
+    NaverMapHttpQueryBuilder naver;
+    EXPECT_EQ(naver.GetClientId().size(), 20u);
+    EXPECT_TRUE(all(naver.GetClientId(), alnum));
+    NokiaHereMapHttpQueryBuilder here;
+    EXPECT_EQ(here.GetAppId().size(), 20u);
+    EXPECT_TRUE(all(here.GetAppId(), alnum));
+    EXPECT_EQ(here.GetAppCode().size(), 22u);
+    EXPECT_TRUE(all(here.GetAppCode(), (std::string(alnum) + "-").c_str()));
 }

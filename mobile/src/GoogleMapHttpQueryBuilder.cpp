@@ -1,0 +1,58 @@
+#include "GoogleMapHttpQueryBuilder.h"
+
+#include "OrzLog.h"
+#include "SystemUtil.h"
+
+namespace NSPelorn
+{
+namespace
+{
+const char kGoogleApiKey[] = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
+}
+
+GoogleMapHttpQueryBuilder::GoogleMapHttpQueryBuilder()
+    : MapHttpQueryBuilder(0, 21), mBaseUrl("http://maps.googleapis.com/maps/api/staticmap?"),
+      mQueryTemplate("center=%centerStr&size=%sizeWStrx%sizeHStr&sensor=false&zoom=%zoomStr&key=%keyStr&language=%"
+                     "langStr")
+{
+}
+
+GoogleMapHttpQueryBuilder::~GoogleMapHttpQueryBuilder()
+{
+}
+
+std::string GoogleMapHttpQueryBuilder::GetBaseUrl()
+{
+    return mBaseUrl;
+}
+
+std::string GoogleMapHttpQueryBuilder::GetApiKey()
+{
+    return std::string(kGoogleApiKey);
+}
+
+std::string GoogleMapHttpQueryBuilder::GetDataField()
+{
+    std::string query = mQueryTemplate;
+
+    std::string apiKeyStr = GetApiKey();
+    RETV_IF(apiKeyStr.empty(), std::string());
+    ReplaceFirst(query, "%keyStr", apiKeyStr);
+
+    int mapWidth = mMapWidth;
+    int mapHeight = mMapHeight;
+    RETV_IF(mapWidth <= 0 || mapHeight <= 0, std::string());
+    ReplaceFirst(query, "%sizeWStr", std::to_string(mapWidth));
+    ReplaceFirst(query, "%sizeHStr", std::to_string(mapHeight));
+
+    std::string centerPoint = FormatCenter(mLatitude, mLongitude);
+    RETV_IF(centerPoint.empty(), std::string());
+    ReplaceFirst(query, "%centerStr", centerPoint);
+
+    ReplaceFirst(query, "%zoomStr", std::to_string(GetClampedZoom()));
+
+    NSORZCommon::SystemUtil systemUtil;
+    ReplaceFirst(query, "%langStr", systemUtil.GetCurrentSystemLangStr());
+    return query;
+}
+} // namespace NSPelorn
