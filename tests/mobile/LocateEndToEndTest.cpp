@@ -1,0 +1,348 @@
+#include "AppScenario.h"
+#include "MapServerProcess.h"
+#include "MobileLocationView.h"
+#include "PelornMain.h"
+#include "PelornView.h"
+#include "PhoneSimProcess.h"
+#include "PopupTypes.h"
+#include "PreferenceUtil.h"
+#include "TestEnvironment.h"
+#include "ViewBasicElements.h"
+#include "ViewController.h"
+#include "ViewManager.h"
+#include "app_preference.h"
+#include "vconf.h"
+
+#include <efl_extension.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <string>
+
+using PelornTest::AppScenario;
+using PelornTest::PhoneSimProcess;
+using NSPelorn::MobileLocationView;
+using NSPelorn::ORZBasicPopupType;
+using NSPelorn::ORZToastPopupType;
+
+namespace
+{
+const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
+const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
+const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
+const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
+const std::string kAddress = "1 Main Street Springfield Freedonia";
+
+constexpr int kTurnOnPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_TURN_ON_LOCATION;
+constexpr int kDisabledPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_LOCATION_DISABLED_ON_PHONE;
+constexpr int kConnecting = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_CONNECTING_TO_PHONE;
+constexpr int kPleaseWait = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_PLEASE_WAIT;
+constexpr int kFailedToast = (int)ORZToastPopupType::ORZ_TOAST_POPUP_TYPE_FAILED_TRY_AGAIN_LATER;
+
+Evas_Object* Window()
+{
+    return NSORZUiCommon::ViewBasicElements::GetWindow();
+}
+
+std::shared_ptr<NSORZUiCommon::View> TopView()
+{
+    auto viewManager = NSPelorn::PelornMain::GetInstance()->GetViewManager();
+    if (!viewManager || viewManager->GetViewList().empty() || !viewManager->GetViewList().back())
+        return nullptr;
+    return viewManager->GetViewList().back()->GetView();
+}
+
+std::shared_ptr<MobileLocationView> LocationScreen()
+{
+    return std::dynamic_pointer_cast<MobileLocationView>(TopView());
+}
+
+/* The finding screen on top and in place, idle, its button ready. */
+bool FindingScreenIdle()
+{
+    auto view = std::dynamic_pointer_cast<NSPelorn::PelornView>(TopView());
+    if (!view || !view->IsNormalState() || !view->GetButton() || elm_object_disabled_get(view->GetButton()))
+        return false;
+    Evas_Coord x = -1, y = -1, w = 0, h = 0;
+    evas_object_geometry_get(view->GetMoreOption(), &x, &y, &w, &h);
+    return x == 0 && y == 0 && w == 360 && h == 360;
+}
+
+bool PopupShown(int type)
+{
+    auto view = LocationScreen();
+    auto popup = view ? view->GetBasicPopup(type) : nullptr;
+    return popup && popup->GetPopup() && evas_object_visible_get(popup->GetPopup());
+}
+
+bool ToastShown(int type)
+{
+    auto view = LocationScreen();
+    auto toast = view ? view->GetToastPopup(type) : nullptr;
+    return toast && toast->GetPopup() && evas_object_visible_get(toast->GetPopup());
+}
+
+std::string AddressShown()
+{
+    auto view = LocationScreen();
+    if (!view || elm_object_part_content_get(view->GetLayout(), "mapContentOverlaySwallow") != view->GetOverlayLayout())
+        return "";
+    const char* text = elm_object_part_text_get(view->GetOverlayLayout(), "mobileLocationText");
+    return text ? text : "";
+}
+
+/* The screen has slid in and fills the window. */
+bool LocationScreenInPlace()
+{
+    auto view = LocationScreen();
+    Evas_Coord x = -1, y = -1, w = 0, h = 0;
+    if (view && view->GetLayout())
+        evas_object_geometry_get(view->GetLayout(), &x, &y, &w, &h);
+    return x == 0 && y == 0 && w == 360 && h == 360;
+}
+
+/* The fetched picture (360x360, decoded) is in place with the address and no popup is left. */
+bool MapShown()
+{
+    auto view = LocationScreen();
+    Evas_Object* image = view ? elm_object_part_content_get(view->GetLayout(), "mapContentSwallow") : nullptr;
+    if (!image || AddressShown().empty() || view->GetBasicPopup(kConnecting) ||
+        view->GetBasicPopup(kPleaseWait))
+        return false;
+    int w = 0, h = 0;
+    evas_object_image_size_get(image, &w, &h);
+    return w == 360 && h == 360 && evas_object_image_load_error_get(image) == EVAS_LOAD_ERROR_NONE &&
+           LocationScreenInPlace();
+}
+
+void TapPopupButton(int type, const char* part)
+{
+    auto popup = LocationScreen()->GetBasicPopup(type);
+    AppScenario::TapObject(elm_object_part_content_get(popup->GetPopup(), part));
+}
+
+std::function<bool()> After(int ms)
+{
+    return [start = g_get_monotonic_time(), ms] { return g_get_monotonic_time() - start > ms * 1000LL; };
+}
+
+/* From the idle finding screen: the more-option cue, then the Locate item in the middle of the menu. */
+AppScenario& Locate(AppScenario& s, const std::string& name)
+{
+    return s.WaitFor(name + ": finding screen idle", FindingScreenIdle)
+        .Then(name + ": open the menu", [] { AppScenario::Tap(Window(), 352, 180); },
+              [] { return eext_more_option_opened_get(TopView()->GetMoreOption()); })
+        .Then(name + ": menu settles", [] {}, After(300))
+        .Then(name + ": tap Locate", [] { AppScenario::Tap(Window(), 180, 180); },
+              [] { return LocationScreen() != nullptr; });
+}
+
+class LocateEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vconf_set_bool("db/brig/user_agreement/orzzib", 1);
+        preference_set_boolean("WORZ_PREF_BOOL_PERMISSION_CHECKED", true);
+        ASSERT_TRUE(mServer.IsRunning());
+        vconf_set_str("memory/dnet/proxy", mServer.ProxyAddress().c_str());
+        vconf_set_int("memory/dnet/status", 2);
+        vconf_set_str("db/csc/country_iso", "US");
+    }
+    /* The URLs the map server saw, one per line, for a readable failure. */
+    std::string Seen(const PelornTest::MapServerProcess& server)
+    {
+        std::string all;
+        for (const std::string& url : server.LoggedUrls())
+            all += url + "\n";
+        return all;
+    }
+
+    PelornTest::ScopedTestDirs mDirs;
+    PelornTest::MapServerProcess mServer;
+};
+} // namespace
+
+TEST_F(LocateEndToEnd, EachCountryGetsItsProvidersMapAndTheLastLocationMovesOnlyPastTenMetres)
+{
+    PhoneSimProcess phone({"--latitude", "40.7128", "--longitude", "-74.006"});
+    ASSERT_TRUE(phone.Ready());
+    AppScenario s(60000);
+    auto mapShownAfter = [this](size_t urls) {
+        return [this, urls] { return MapShown() && mServer.LoggedUrls().size() == urls; };
+    };
+    // Back is ignored while the screen still finishes its slide-in, so it is pressed again until it takes.
+    auto back = [](const std::string& country) {
+        return [country] { vconf_set_str("db/csc/country_iso", country.c_str()); };
+    };
+    auto backTaken = [last = std::make_shared<gint64>(0)] {
+        if (FindingScreenIdle())
+            return true;
+        if (LocationScreen() && g_get_monotonic_time() - *last > 400000)
+        {
+            *last = g_get_monotonic_time();
+            AppScenario::PressKey(Window(), "BackSpace");
+        }
+        return false;
+    };
+    time_t firstFix = 0;
+    double afterSmallStep = 0.0;
+    Locate(s, "US")
+        .WaitFor("US map", mapShownAfter(1))
+        .Then("map drawn", [] {}, After(300))
+        .Do("map screen", [&] {
+            AppScenario::Screenshot(Window(), "location-map");
+            firstFix = NSORZCommon::PreferenceUtil::GetLastLocationTime();
+        })
+        .Then("back, Japan", back("JP"), backTaken)
+        .Do("the phone moves 3 m", [&] { phone.Command("position 40.71283 -74.006"); });
+    Locate(s, "JP")
+        .WaitFor("JP map", mapShownAfter(2))
+        .Do("stored after the small step", [&] { afterSmallStep = NSORZCommon::PreferenceUtil::GetLastLocationLat(); })
+        .Then("back, Korea", back("KR"), backTaken)
+        .Do("the phone moves to Seoul", [&] { phone.Command("position 37.5665 126.978"); });
+    Locate(s, "KR")
+        .WaitFor("KR map", mapShownAfter(3))
+        .Then("back, China", back("CN"), backTaken)
+        .Do("the phone moves to Beijing", [&] { phone.Command("position 39.916527 116.397128"); });
+    Locate(s, "CN inside")
+        .WaitFor("CN map inside", mapShownAfter(4))
+        .Then("back", back("CN"), backTaken)
+        .Do("the phone moves to Paris", [&] { phone.Command("position 48.8566 2.3522"); });
+    Locate(s, "CN outside").WaitFor("CN map outside", mapShownAfter(5));
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << Seen(mServer) << phone.Output();
+
+    const std::vector<std::string> urls = mServer.LoggedUrls();
+    ASSERT_EQ(5u, urls.size());
+    EXPECT_EQ("https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+                  "&w=360&h=360&ctr=40.712800,-74.006000&z=16&ml=eng",
+              urls[0]);
+    EXPECT_EQ("http://maps.googleapis.com/maps/api/staticmap?center=40.712830,-74.006000&size=360x360&sensor=false"
+              "&zoom=16&key=" + kGoogleKey + "&language=en",
+              urls[1]);
+    EXPECT_EQ("https://openapi.naver.com/v1/map/staticmap.bin?clientId=" + kNaverClient +
+                  "&url=com.quenlor.pelorn&crs=EPSG:4326&center=126.978000,37.566500&level=12&w=360&h=360"
+                  "&baselayer=default",
+              urls[2]);
+    EXPECT_EQ("http://restapi.amap.com/v3/staticmap?location=116.390883,39.915123&zoom=16&size=360*360&key=" +
+                  kAutoNaviKey,
+              urls[3]);
+    EXPECT_EQ("https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+                  "&w=360&h=360&ctr=48.856600,2.352200&z=16&ml=eng",
+              urls[4]);
+    EXPECT_EQ(5u, phone.CountPrinted("\"mgr_host_location_req\""));
+
+    // The 3 m step in Japan was not stored; every real move was.
+    EXPECT_GT(firstFix, 0);
+    EXPECT_NEAR(40.7128, afterSmallStep, 1e-9);
+    EXPECT_NEAR(48.8566, NSORZCommon::PreferenceUtil::GetLastLocationLat(), 1e-9);
+    EXPECT_EQ(kAddress, NSORZCommon::PreferenceUtil::GetLastLocationAddress());
+}
+
+TEST_F(LocateEndToEnd, LocationOffOnAMakersPhoneIsSwitchedOnFromTheWatch)
+{
+    PhoneSimProcess phone({"--location-off", "--remote"});
+    ASSERT_TRUE(phone.Ready());
+    AppScenario s;
+    Locate(s, "locate")
+        .WaitFor("turn-on prompt", [] {
+            return PopupShown(kTurnOnPrompt) && !LocationScreen()->GetBasicPopup(kConnecting) && LocationScreenInPlace();
+        })
+        .Then("prompt drawn", [] {}, After(400))
+        .Do("prompt screen", [] { AppScenario::Screenshot(Window(), "location-turn-on-prompt"); })
+        .Then("accept", [] { TapPopupButton(kTurnOnPrompt, "button2"); },
+              [&] { return phone.CountPrinted("\"mgr_location_setting_set_req\"") == 1; })
+        .WaitFor("map", [&] { return MapShown() && AddressShown() == kAddress && mServer.LoggedUrls().size() == 1; });
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    EXPECT_EQ(1u, phone.CountPrinted("\"mgr_host_location_req\""));
+}
+
+TEST_F(LocateEndToEnd, LocationOffOnAnotherPhoneOnlyTellsAndLeaves)
+{
+    PhoneSimProcess phone({"--location-off"});
+    ASSERT_TRUE(phone.Ready());
+    AppScenario s;
+    Locate(s, "locate")
+        .WaitFor("disabled prompt", [] { return PopupShown(kDisabledPrompt) && !PopupShown(kTurnOnPrompt); })
+        .Then("OK", [] { TapPopupButton(kDisabledPrompt, "button1"); }, FindingScreenIdle)
+        .Then("nothing more", [] {}, After(300));
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    EXPECT_EQ(0u, phone.CountPrinted("\"mgr_location_setting_set_req\""));
+    EXPECT_EQ(0u, phone.CountPrinted("\"mgr_host_location_req\""));
+    EXPECT_TRUE(mServer.LoggedUrls().empty());
+}
+
+TEST_F(LocateEndToEnd, NoFixAndAFailedMapBothEndInTheToastAndLeave)
+{
+    PhoneSimProcess phone({"--location-result", "1"});
+    ASSERT_TRUE(phone.Ready());
+    PelornTest::MapServerProcess failing({"--status", "404"});
+    AppScenario s;
+    Locate(s, "no fix")
+        .WaitFor("failed toast", [] { return ToastShown(kFailedToast); })
+        .Then("toast drawn", [] {}, After(300))
+        .Do("toast screen", [] { AppScenario::Screenshot(Window(), "location-failed-toast"); })
+        .WaitFor("the screen leaves", FindingScreenIdle)
+        .Do("a fix, but the map fails", [&] {
+            phone.Command("location-result 0");
+            vconf_set_str("memory/dnet/proxy", failing.ProxyAddress().c_str());
+        });
+    Locate(s, "404")
+        .WaitFor("failed toast again", [&] { return ToastShown(kFailedToast) && failing.LoggedUrls().size() == 1; })
+        .WaitFor("the screen leaves again", FindingScreenIdle);
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    EXPECT_TRUE(mServer.LoggedUrls().empty()) << "a reply with an error result fetches no map";
+    EXPECT_EQ(2u, phone.CountPrinted("\"mgr_host_location_req\""));
+}
+
+TEST_F(LocateEndToEnd, StopWhileConnectingFreesTheLinkAndLeaves)
+{
+    // The phone answers late, so the watch still waits when the user stops.
+    PhoneSimProcess phone({"--late", "2500"});
+    ASSERT_TRUE(phone.Ready());
+    AppScenario s;
+    Locate(s, "locate")
+        .WaitFor("connecting", [&] {
+            return PopupShown(kConnecting) && LocationScreenInPlace() &&
+                   phone.CountPrinted("\"mgr_location_setting_get_req\"") == 1;
+        })
+        .Then("popup drawn", [] {}, After(300))
+        .Do("connecting screen", [] { AppScenario::Screenshot(Window(), "location-connecting"); })
+        .Then("stop", [] { TapPopupButton(kConnecting, "button1"); }, FindingScreenIdle)
+        .Then("ring at once", [] {
+            auto view = std::dynamic_pointer_cast<NSPelorn::PelornView>(TopView());
+            AppScenario::TapObject(view->GetButton());
+        }, [&] { return phone.CountPrinted("\"rux-startalert-req\"") == 1; })
+        .WaitFor("the late answer arrives", [&] { return phone.Printed("mgr_location_setting_get_res"); })
+        .Then("and changes nothing", [] {}, After(300));
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    const std::string out = phone.Output();
+    // Nothing about the stop goes to the phone, and the ring request did not wait for the late answer.
+    EXPECT_LT(out.find("rux-startalert-req"), out.find("mgr_location_setting_get_res"));
+    EXPECT_EQ(0u, phone.CountPrinted("\"mgr_host_location_req\""));
+    EXPECT_EQ(3u, phone.CountPrinted("recv ")) << "setting request, ring request, nothing else";
+}
+
+TEST_F(LocateEndToEnd, DemoModeShowsTheFixedPictureAndAddressWithoutAskingThePhone)
+{
+    vconf_set_int("db/retailmode/enabled", 1);
+    PhoneSimProcess phone;
+    ASSERT_TRUE(phone.Ready());
+    AppScenario s;
+    Locate(s, "locate")
+        .WaitFor("demo picture", [] {
+            auto view = LocationScreen();
+            return view && LocationScreenInPlace() && elm_object_part_content_get(view->GetLayout(), "mapContentSwallow") &&
+                   AddressShown() == "Messe Berlin GmbH, Messedamm 22, 14055 Berlin, Germany";
+        })
+        .Then("drawn", [] {}, After(400))
+        .Do("demo screen", [] { AppScenario::Screenshot(Window(), "location-demo"); });
+    s.Run({});
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    EXPECT_EQ(0u, phone.CountPrinted("mgr_"));
+    EXPECT_TRUE(mServer.LoggedUrls().empty());
+}
