@@ -11,7 +11,7 @@ const char kGoogleApiKey[] = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
 }
 
 GoogleMapHttpQueryBuilder::GoogleMapHttpQueryBuilder()
-    : MapHttpQueryBuilder(0, 21), mBaseUrl("http://maps.googleapis.com/maps/api/staticmap?"),
+    : MapHttpQueryBuilder(0, 21), mBaseUrl("https://maps.googleapis.com/maps/api/staticmap?"),
       mQueryTemplate("center=%centerStr&size=%sizeWStrx%sizeHStr&sensor=false&zoom=%zoomStr&key=%keyStr&language=%"
                      "langStr")
 {
@@ -44,7 +44,8 @@ std::string GoogleMapHttpQueryBuilder::GetDataField()
         return std::string();
 
     NSORZCommon::SystemUtil systemUtil;
-    ReplaceFirst(query, "%langStr", systemUtil.GetCurrentSystemLangStr());
+    // The language comes from a setting anyone can write: it must stay one value.
+    ReplaceFirst(query, "%langStr", EncodeQueryValue(systemUtil.GetCurrentSystemLangStr()));
     return query;
 }
 } // namespace NSPelorn
