@@ -31,7 +31,7 @@ const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
 const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
 const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
 const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
-const std::string kAddress = "1 Main Street Springfield Freedonia";
+const std::string kAddress = "1 Main Street, Springfield, Freedonia";
 
 constexpr int kTurnOnPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_TURN_ON_LOCATION;
 constexpr int kDisabledPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_LOCATION_DISABLED_ON_PHONE;
