@@ -12,6 +12,7 @@
 #include "ViewController.h"
 #include "ViewManager.h"
 #include "app_preference.h"
+#include "pelorn_log_capture.h"
 #include "vconf.h"
 
 #include <efl_extension.h>
@@ -32,7 +33,7 @@ const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
 const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
 const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
 const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
-const std::string kAddress = "1 Main Street Springfield Freedonia";
+const std::string kAddress = "1 Main Street, Springfield, Freedonia";
 
 constexpr int kTurnOnPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_TURN_ON_LOCATION;
 constexpr int kDisabledPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_LOCATION_DISABLED_ON_PHONE;
@@ -258,7 +259,8 @@ TEST_F(LocateEndToEnd, LocationOffOnAMakersPhoneIsSwitchedOnFromTheWatch)
     AppScenario s;
     Locate(s, "locate")
         .WaitFor("turn-on prompt", [] {
-            return PopupShown(kTurnOnPrompt) && !LocationScreen()->GetBasicPopup(kConnecting) && LocationScreenInPlace();
+            // The connecting popup waits under the prompt until the location arrives.
+            return PopupShown(kTurnOnPrompt) && PopupShown(kConnecting) && LocationScreenInPlace();
         })
         .Then("prompt drawn", [] {}, After(400))
         .Do("prompt screen", [] { AppScenario::Screenshot(Window(), "location-turn-on-prompt"); })
@@ -344,6 +346,37 @@ TEST_F(LocateEndToEnd, StopWhileConnectingFreesTheLinkAndLeaves)
     EXPECT_EQ(0u, phone.CountPrinted("\"mgr_host_location_req\""));
     EXPECT_EQ(3u, phone.CountPrinted("recv ")) << "setting request, ring request, the stop as the app leaves";
     EXPECT_LT(out.find("rux-startalert-rsp"), out.find("rux-stopalert-req"));
+}
+
+TEST_F(LocateEndToEnd, ConnectingPopupStaysUpWhenTheLocationCannotBeAskedFor)
+{
+    // A remote link loses its network just as the phone's late answer comes: no
+    // location request can go, and the wearer keeps the wait and its Stop instead
+    // of an empty screen.
+    PhoneSimProcess phone({"--late", "1500", "--conn-type", "16"});
+    ASSERT_TRUE(phone.Ready());
+    pelorn_log_capture_begin();
+    bool connectingAfterAnswer = false;
+    bool pleaseWaitAfterAnswer = true;
+    AppScenario s;
+    Locate(s, "locate")
+        .WaitFor("connecting", [&] {
+            return PopupShown(kConnecting) && phone.CountPrinted("\"mgr_location_setting_get_req\"") == 1;
+        })
+        .Do("the network goes", [] { vconf_set_int("memory/dnet/status", 0); })
+        .WaitFor("the answer arrives", [] { return pelorn_log_captured("", "ConsumerMsgReceived : 4"); })
+        .Wait("the answer handled", 300)
+        .Do("look", [&] {
+            connectingAfterAnswer = PopupShown(kConnecting);
+            pleaseWaitAfterAnswer = PopupShown(kPleaseWait);
+        })
+        .TapWhenReady("stop", PopupButton(kConnecting, "button1"), FindingScreenIdle);
+    s.Run({});
+    pelorn_log_capture_end();
+    EXPECT_TRUE(connectingAfterAnswer);
+    EXPECT_FALSE(pleaseWaitAfterAnswer);
+    ASSERT_EQ("", s.FailedStep()) << phone.Output();
+    EXPECT_EQ(0u, phone.CountPrinted("\"mgr_host_location_req\""));
 }
 
 TEST_F(LocateEndToEnd, DemoModeShowsTheFixedPictureAndAddressWithoutAskingThePhone)
