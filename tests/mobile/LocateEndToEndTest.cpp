@@ -1,4 +1,5 @@
 #include "AppScenario.h"
+#include "LocationScreenProbe.h"
 #include "MapServerProcess.h"
 #include "MobileLocationView.h"
 #include "PelornMain.h"
@@ -27,6 +28,8 @@ using NSPelorn::MobileLocationView;
 using NSPelorn::ORZBasicPopupType;
 using NSPelorn::ORZToastPopupType;
 
+using namespace LocationScreenProbe;
+
 namespace
 {
 const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
@@ -40,69 +43,6 @@ constexpr int kDisabledPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_LOCATION_
 constexpr int kConnecting = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_CONNECTING_TO_PHONE;
 constexpr int kPleaseWait = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_PLEASE_WAIT;
 constexpr int kFailedToast = (int)ORZToastPopupType::ORZ_TOAST_POPUP_TYPE_FAILED_TRY_AGAIN_LATER;
-
-Evas_Object* Window()
-{
-    return NSORZUiCommon::ViewBasicElements::GetWindow();
-}
-
-std::shared_ptr<NSORZUiCommon::View> TopView()
-{
-    auto viewManager = NSPelorn::PelornMain::GetInstance()->GetViewManager();
-    if (!viewManager || viewManager->GetViewList().empty() || !viewManager->GetViewList().back())
-        return nullptr;
-    return viewManager->GetViewList().back()->GetView();
-}
-
-std::shared_ptr<MobileLocationView> LocationScreen()
-{
-    return std::dynamic_pointer_cast<MobileLocationView>(TopView());
-}
-
-/* The finding screen on top and in place, idle, its button ready. */
-bool FindingScreenIdle()
-{
-    auto view = std::dynamic_pointer_cast<NSPelorn::PelornView>(TopView());
-    if (!view || !view->IsNormalState() || !view->GetButton() || elm_object_disabled_get(view->GetButton()) ||
-        !AppScenario::AcceptsEvents(view->GetButton()))
-        return false;
-    Evas_Coord x = -1, y = -1, w = 0, h = 0;
-    evas_object_geometry_get(view->GetMoreOption(), &x, &y, &w, &h);
-    return x == 0 && y == 0 && w == 360 && h == 360;
-}
-
-bool PopupShown(int type)
-{
-    auto view = LocationScreen();
-    auto popup = view ? view->GetBasicPopup(type) : nullptr;
-    return popup && popup->GetPopup() && evas_object_visible_get(popup->GetPopup());
-}
-
-bool ToastShown(int type)
-{
-    auto view = LocationScreen();
-    auto toast = view ? view->GetToastPopup(type) : nullptr;
-    return toast && toast->GetPopup() && evas_object_visible_get(toast->GetPopup());
-}
-
-std::string AddressShown()
-{
-    auto view = LocationScreen();
-    if (!view || elm_object_part_content_get(view->GetLayout(), "mapContentOverlaySwallow") != view->GetOverlayLayout())
-        return "";
-    const char* text = elm_object_part_text_get(view->GetOverlayLayout(), "mobileLocationText");
-    return text ? text : "";
-}
-
-/* The screen has slid in and fills the window. */
-bool LocationScreenInPlace()
-{
-    auto view = LocationScreen();
-    Evas_Coord x = -1, y = -1, w = 0, h = 0;
-    if (view && view->GetLayout())
-        evas_object_geometry_get(view->GetLayout(), &x, &y, &w, &h);
-    return x == 0 && y == 0 && w == 360 && h == 360;
-}
 
 /* The fetched picture (360x360, decoded) is in place with the address and no popup is left. */
 bool MapShown()
