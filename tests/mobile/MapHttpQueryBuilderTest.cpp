@@ -14,10 +14,10 @@ using namespace NSPelorn;
 
 namespace
 {
-const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
-const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
-const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
-const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
+const std::string kQueryAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
+const std::string kQueryNaverClient = "CwvAIQY5W6WHIRNz2RVW";
+const std::string kQueryGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
+const std::string kQueryHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
 
 template <class Builder> std::string BuildFor(double longitude, double latitude, int zoom)
 {
@@ -73,23 +73,23 @@ TEST(MapHttpQueryBuilder, FullUrlsOfTheFourProviders)
     EXPECT_EQ(BuildFor<GoogleMapHttpQueryBuilder>(126.978, 37.5665, 16),
               "https://maps.googleapis.com/maps/api/staticmap?center=37.566500,126.978000&size=360x360&sensor=false&"
               "zoom=16&key=" +
-                  kGoogleKey + "&language=ko");
+                  kQueryGoogleKey + "&language=ko");
     EXPECT_EQ(BuildFor<NaverMapHttpQueryBuilder>(126.978, 37.5665, 12),
-              "https://openapi.naver.com/v1/map/staticmap.bin?clientId=" + kNaverClient +
+              "https://openapi.naver.com/v1/map/staticmap.bin?clientId=" + kQueryNaverClient +
                   "&url=com.quenlor.pelorn&crs=EPSG:4326&center=126.978000,37.566500&level=12&w=360&h=360&"
                   "baselayer=default");
     EXPECT_EQ(BuildFor<AutoNaviMapHttpQueryBuilder>(116.397128, 39.916527, 16),
               "https://restapi.amap.com/v3/staticmap?location=116.390883,39.915123&zoom=16&size=360*360&key=" +
-                  kAutoNaviKey);
+                  kQueryAutoNaviKey);
 
     ASSERT_EQ(vconf_set_str("db/menu_widget/language", "pt_BR.UTF-8"), 0);
     // Outside the China box the centre goes out as given, latitude first.
     EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(-74.006, 40.7128, 16),
-              "https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+              "https://image.maps.api.here.com/mia/1.6/mapview?" + kQueryHereCredentials +
                   "&w=360&h=360&ctr=40.712800,-74.006000&z=16&ml=por");
     // Inside it HERE gets the shifted centre too.
     EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(116.397128, 39.916527, 16),
-              "https://image.maps.api.here.com/mia/1.6/mapview?" + kHereCredentials +
+              "https://image.maps.api.here.com/mia/1.6/mapview?" + kQueryHereCredentials +
                   "&w=360&h=360&ctr=39.915123,116.390883&z=16&ml=por");
 }
 
@@ -118,7 +118,7 @@ TEST(MapHttpQueryBuilder, LanguageSettingCannotAddOrEndAParameter)
     const std::string url = BuildFor<GoogleMapHttpQueryBuilder>(126.978, 37.5665, 16);
     EXPECT_EQ(url, "https://maps.googleapis.com/maps/api/staticmap?center=37.566500,126.978000&size=360x360&"
                    "sensor=false&zoom=16&key=" +
-                       kGoogleKey + "&language=en%26key%3DX%23y");
+                       kQueryGoogleKey + "&language=en%26key%3DX%23y");
     ASSERT_EQ(vconf_set_str("db/menu_widget/language", "fr_FR.UTF-8"), 0);
     EXPECT_EQ(url.find("&key=X"), std::string::npos);
     EXPECT_NE(BuildFor<GoogleMapHttpQueryBuilder>(126.978, 37.5665, 16).find("&language=fr"), std::string::npos);
