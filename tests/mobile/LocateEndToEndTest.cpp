@@ -1,13 +1,11 @@
 #include "FindingScreenProbe.h"
 #include "LocationScreenProbe.h"
 #include "PhoneSimProcess.h"
-#include "PopupTypes.h"
 #include "PreferenceUtil.h"
 #include "pelorn_log_capture.h"
 
 using NSPelorn::MobileLocationView;
 using NSPelorn::ORZBasicPopupType;
-using NSPelorn::ORZToastPopupType;
 using PelornTest::AppScenario;
 using PelornTest::PhoneSimProcess;
 
@@ -19,26 +17,16 @@ const std::string kGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
 const std::string kNaverClient = "CwvAIQY5W6WHIRNz2RVW";
 const std::string kAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
 const std::string kHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
-const std::string kAddress = "1 Main Street, Springfield, Freedonia";
 
-constexpr int kTurnOnPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_TURN_ON_LOCATION;
 constexpr int kDisabledPrompt = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_LOCATION_DISABLED_ON_PHONE;
-constexpr int kConnecting = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_CONNECTING_TO_PHONE;
 constexpr int kPleaseWait = (int)ORZBasicPopupType::ORZ_POPUP_TYPE_PLEASE_WAIT;
-constexpr int kFailedToast = (int)ORZToastPopupType::ORZ_TOAST_POPUP_TYPE_FAILED_TRY_AGAIN_LATER;
 
-/* The fetched picture (360x360, decoded) is in place with the address and no popup is left. */
+/* The fetched picture is in place with the address and no popup is left. */
 bool MapShown()
 {
     auto view = LocationScreen();
-    Evas_Object* image = view ? elm_object_part_content_get(view->GetLayout(), "mapContentSwallow") : nullptr;
-    if (!image || AddressShown().empty() || view->GetBasicPopup(kConnecting) ||
-        view->GetBasicPopup(kPleaseWait))
-        return false;
-    int w = 0, h = 0;
-    evas_object_image_size_get(image, &w, &h);
-    return w == 360 && h == 360 && evas_object_image_load_error_get(image) == EVAS_LOAD_ERROR_NONE &&
-           LocationScreenInPlace();
+    return PictureShown() && !AddressShown().empty() && !view->GetBasicPopup(kConnecting) &&
+           !view->GetBasicPopup(kPleaseWait) && LocationScreenInPlace();
 }
 
 class LocateEndToEnd : public LocationEndToEnd

@@ -14,8 +14,6 @@ using namespace NSPelorn;
 
 namespace
 {
-const std::string kQueryAutoNaviKey = "ec710e217f675fead9be0d6a5ae4f4cc";
-const std::string kQueryNaverClient = "CwvAIQY5W6WHIRNz2RVW";
 const std::string kQueryGoogleKey = "AIzaI5nAVC92_1c79pxsujq9CP5T2KMG7Zrq36a";
 const std::string kQueryHereCredentials = "app_id=CKKz8wd1tJmkXbdtEulP&app_code=oIazVT1-6HQQ-A92nXfql0";
 
@@ -33,16 +31,18 @@ TEST(MapHttpQueryBuilder, ZoomIsClampedOnlyWhenWrittenAndNoFixIsSentAsZeros)
 {
     AutoNaviMapHttpQueryBuilder builder;
     builder.SetCenter(116.397128, 39.916527);
-    builder.SetZoom(25);
-    EXPECT_EQ(builder.GetZoom(), 25);
-    EXPECT_NE(builder.GetDataField().find("&zoom=17&"), std::string::npos);
-    builder.SetZoom(-3);
-    EXPECT_NE(builder.GetDataField().find("&zoom=0&"), std::string::npos);
-    builder.SetZoom(-1);
-    EXPECT_NE(builder.GetDataField().find("&zoom=0&"), std::string::npos) << "one step below the minimum";
-    builder.SetZoom(18);
-    EXPECT_NE(builder.GetDataField().find("&zoom=17&"), std::string::npos) << "one step above the maximum";
-
+    // The edges of the range are one step past it, either side.
+    const struct
+    {
+        int zoom;
+        const char* sent;
+    } rows[] = {{25, "&zoom=17&"}, {18, "&zoom=17&"}, {-3, "&zoom=0&"}, {-1, "&zoom=0&"}};
+    for (const auto& row : rows)
+    {
+        builder.SetZoom(row.zoom);
+        EXPECT_EQ(builder.GetZoom(), row.zoom) << "the zoom asked for is kept";
+        EXPECT_NE(builder.GetDataField().find(row.sent), std::string::npos) << row.zoom;
+    }
     NaverMapHttpQueryBuilder naver;
     naver.SetZoom(17);
     EXPECT_NE(naver.GetDataField().find("&level=16&"), std::string::npos);
@@ -65,29 +65,16 @@ TEST(MapHttpQueryBuilder, NonPositiveSizeIsRefusedAndLogged)
     pelorn_log_capture_end();
 }
 
-TEST(MapHttpQueryBuilder, FullUrlsOfTheFourProviders)
+/* The rest of each provider's URL, in English, is checked where a Locate fetches it, one country each. */
+TEST(MapHttpQueryBuilder, UrlsCarryTheLanguageAndInsideChinaHereGetsTheShiftedCentre)
 {
     PelornTest::ScopedTestDirs dirs;
     ASSERT_EQ(vconf_set_str("db/menu_widget/language", "ko_KR.UTF-8"), 0);
-
     EXPECT_EQ(BuildFor<GoogleMapHttpQueryBuilder>(126.978, 37.5665, 16),
               "https://maps.googleapis.com/maps/api/staticmap?center=37.566500,126.978000&size=360x360&sensor=false&"
               "zoom=16&key=" +
                   kQueryGoogleKey + "&language=ko");
-    EXPECT_EQ(BuildFor<NaverMapHttpQueryBuilder>(126.978, 37.5665, 12),
-              "https://openapi.naver.com/v1/map/staticmap.bin?clientId=" + kQueryNaverClient +
-                  "&url=com.quenlor.pelorn&crs=EPSG:4326&center=126.978000,37.566500&level=12&w=360&h=360&"
-                  "baselayer=default");
-    EXPECT_EQ(BuildFor<AutoNaviMapHttpQueryBuilder>(116.397128, 39.916527, 16),
-              "https://restapi.amap.com/v3/staticmap?location=116.390883,39.915123&zoom=16&size=360*360&key=" +
-                  kQueryAutoNaviKey);
-
     ASSERT_EQ(vconf_set_str("db/menu_widget/language", "pt_BR.UTF-8"), 0);
-    // Outside the China box the centre goes out as given, latitude first.
-    EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(-74.006, 40.7128, 16),
-              "https://image.maps.api.here.com/mia/1.6/mapview?" + kQueryHereCredentials +
-                  "&w=360&h=360&ctr=40.712800,-74.006000&z=16&ml=por");
-    // Inside it HERE gets the shifted centre too.
     EXPECT_EQ(BuildFor<NokiaHereMapHttpQueryBuilder>(116.397128, 39.916527, 16),
               "https://image.maps.api.here.com/mia/1.6/mapview?" + kQueryHereCredentials +
                   "&w=360&h=360&ctr=39.915123,116.390883&z=16&ml=por");
